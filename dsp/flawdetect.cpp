@@ -75,6 +75,9 @@ constexpr double kOwnNoiseShare = 0.7;
 // alone gets a recommended suggestion well under once in a hundred and a
 // confidence is right about as often as it says.
 constexpr double kThreshold = 14.0;
+// The bands of a recording see what the engineer's filter takes off as well
+// (noise included): a little more is asked of them.
+constexpr double kRecordedThreshold = 15.0;
 constexpr double kScale = 1.5;
 constexpr double kSpikeLogOdds = -2.0; // a confidence of 0.12: below what is reported
 constexpr double kSupportFloor = 5.0;
@@ -436,9 +439,10 @@ struct Shape {
     int width = 0; // of the direct pulse, samples
     int s0 = 0;    // searched: s0..s1-1
     int s1 = 0;
-    double noise = 0.0;         // standard deviation, sample units
-    bool subtracted = false;    // the background trace was taken off
-    double bandFrequency = 0.0; // the bands lie around this (0: the pulse's frequency)
+    double noise = 0.0;            // standard deviation, sample units
+    bool subtracted = false;       // the background trace was taken off
+    double bandFrequency = 0.0;    // the bands lie around this (0: the pulse's frequency)
+    double threshold = kThreshold; // strength at which an echo is as likely as not
     // What is left of the background, every kGrid-th sample from s0: its
     // power over the noise's (missing values: none left).
     std::vector<float> residual;
@@ -480,6 +484,7 @@ struct Background {
     int active = 0;
     int pulseEnd = 0; // where the pulse's energy is down to a quarter
     int period = 0;   // samples per cycle of the pulse
+    int cycle = 0;    // the same, from where its spectrum peaks
 };
 
 // Where the pulse of trace b ends (its energy over a cycle down to a
@@ -1477,6 +1482,42 @@ void wideBand(const Trace &original, int n, double frequency, std::vector<double
     buf.resize(size_t(n));
 }
 
+// The recording without what lies far below the engineer's filter: the
+// bins below half of `cut` (Hz) are taken off, faded in from a quarter of
+// it. The wave is mirrored at its end first, so that the cut does not ring
+// where it stops. Slow interference (mains hum, an amplifier recovering
+// after the pulse, a low ringing of the instrument) would otherwise stand
+// out in the bands and be scaled into them by the background's fit. Out:
+// samples around kZeroLevel, as recorded.
+void withoutLowFrequencies(const qint32 *samples, int n, double cut, std::vector<qint32> &out)
+{
+    const int size = int(nextPow2(unsigned(2 * n)));
+    const RealFft &plan = realFftPlan(size);
+    std::vector<double> &buf = scratch(0, size_t(plan.bufferSize()));
+    const double zero = zeroOf(samples, n);
+    for (int i = 0; i < n; ++i)
+        buf[size_t(i)] = double(std::clamp(int(samples[i]), 0, 65535) - kZeroLevel) - zero;
+    for (int i = 0; i < n; ++i)
+        buf[size_t(n + i)] = buf[size_t(n - 1 - i)];
+    std::fill(buf.begin() + 2 * n, buf.begin() + plan.bufferSize(), 0.0);
+    plan.forward(buf.data());
+    const double f0 = 0.25 * cut, f1 = 0.5 * cut, perSize = 1.0 / size;
+    for (int k = 0; k <= size / 2; ++k) {
+        const double f = k * kSampleRate * perSize;
+        double g = 1.0;
+        if (f <= f0)
+            g = 0.0;
+        else if (f < f1)
+            g = 0.5 - 0.5 * std::cos(kPi * (f - f0) / (f1 - f0));
+        buf[size_t(2 * k)] *= g * perSize;
+        buf[size_t(2 * k + 1)] *= g * perSize;
+    }
+    plan.inverse(buf.data());
+    out.resize(size_t(n));
+    for (int i = 0; i < n; ++i)
+        out[size_t(i)] = qint32(std::lround(buf[size_t(i)])) + kZeroLevel;
+}
+
 // A few samples carrying half or more of the energy of x[from..to) (taken
 // around their mean): a spike, not an echo.
 bool spikeIn(const Trace *x, int from, int to)
@@ -1556,14 +1597,14 @@ std::vector<Candidate> candidatesOf(const Strength &z, const std::vector<int> &d
         // counts as an echo on its own, so that its arrival is read on the
         // earlier one.
         if (!floorOnly)
-            while (rise > 0 && double(v[size_t(rise)]) > std::min(kRise * top, kThreshold)
+            while (rise > 0 && double(v[size_t(rise)]) > std::min(kRise * top, s.threshold)
                    && v[size_t(rise - 1)] <= v[size_t(rise)])
                 --rise;
         c.from = std::min(c.echo.peak - c.reach, z.first + rise * kGrid);
         // Wide enough to hold all of an echo, wherever its peak lies.
         const int lo = std::max(0, c.echo.peak - 2 * c.reach), hi = std::min(s.s1, c.echo.peak + 2 * c.reach + 1);
         c.echo.spike = spikeIn(samples, lo, hi) || spikeIn(original, lo, hi);
-        c.echo.evidence = (c.echo.strength - kThreshold) / kScale;
+        c.echo.evidence = (c.echo.strength - s.threshold) / kScale;
         if (c.echo.spike)
             c.echo.evidence = std::min(c.echo.evidence, kSpikeLogOdds);
         out.push_back(c);
@@ -1719,6 +1760,7 @@ void centredAtZero(const qint32 *samples, int n, std::vector<double> &x) { centr
 // more, this many spread over the survey are enough for a steady median.
 constexpr int kMinBackgroundWaves = 5;
 constexpr int kMaxBackgroundWaves = 31;
+constexpr int kFadePeriods = 2;
 constexpr int kBackgroundFade = 64;  // samples over which the background is faded out
 constexpr int kMinCommonValues = 64; // strengths what every wave of a channel shows at a time is read from
 constexpr double kCommonSlack = 1.2; // a median strength up to this much above noise alone's is left alone
@@ -1793,12 +1835,66 @@ std::vector<double> medianOf(const std::vector<std::vector<double>> &waves, int 
 // where it has stayed within four times its own noise for kBackgroundFade
 // samples, it fades out to zero, so that a cave under more than half of the
 // points is not taken for background further down.
-void fadeOut(std::vector<double> &b)
+int fadeOut(std::vector<double> &b, int period, bool inBand)
 {
     const int n = int(b.size());
+    if (!inBand) {
+        std::vector<double> magnitude;
+        for (int i = n / 2; i < n; i += 2)
+            magnitude.push_back(std::abs(b[size_t(i)]));
+        const double level = 4.0 * std::max(kMinNoise, kGaussMad * median(magnitude));
+        int peak = 0;
+        for (int i = 1; i < n / 3; ++i)
+            if (std::abs(b[size_t(i)]) > std::abs(b[size_t(peak)]))
+                peak = i;
+        int end = n, quiet = 0;
+        for (int i = peak; i < n; ++i) {
+            quiet = std::abs(b[size_t(i)]) < level ? quiet + 1 : 0;
+            if (quiet >= kBackgroundFade) {
+                end = i - kBackgroundFade + 1;
+                break;
+            }
+        }
+        for (int i = end; i < n; ++i) {
+            const int into = i - end;
+            b[size_t(i)] *= into < kBackgroundFade ? 0.5 + 0.5 * std::cos(kPi * (into + 0.5) / kBackgroundFade) : 0.0;
+        }
+        return period;
+    }
+    if (n < kMinSamples)
+        return period;
+    // Judged in the wide band around the pulse's frequency, as the bands see
+    // it: over a recording's whole band its noise would hide a tail that
+    // still stands out there.
+    const int size = int(nextPow2(unsigned(2 * n)));
+    const RealFft &plan = realFftPlan(size);
+    std::vector<double> look(size_t(plan.bufferSize()), 0.0);
+    std::copy(b.begin(), b.end(), look.begin());
+    plan.forward(look.data());
+    if (period <= 0) {
+        // The pulse's frequency: where the background's spectrum peaks.
+        int best = 1;
+        double most = 0.0;
+        for (int k = 1; k <= size / 2; ++k) {
+            const double p =
+                look[size_t(2 * k)] * look[size_t(2 * k)] + look[size_t(2 * k + 1)] * look[size_t(2 * k + 1)];
+            if (p > most) {
+                most = p;
+                best = k;
+            }
+        }
+        period = std::clamp(int(std::lround(double(size) / best)), 4, 256);
+    }
+    const std::vector<double> &gains = wideGains(kSampleRate / std::max(4, period), size);
+    for (int k = 0; k <= size / 2; ++k) {
+        const double g = k < int(gains.size()) ? gains[size_t(k)] : 0.0;
+        look[size_t(2 * k)] *= g;
+        look[size_t(2 * k + 1)] *= g;
+    }
+    plan.inverse(look.data());
     std::vector<double> magnitude;
     for (int i = n / 2; i < n; i += 2)
-        magnitude.push_back(std::abs(b[size_t(i)]));
+        magnitude.push_back(std::abs(look[size_t(i)]));
     const double level = 4.0 * std::max(kMinNoise, kGaussMad * median(magnitude));
     int peak = 0;
     for (int i = 1; i < n / 3; ++i)
@@ -1806,16 +1902,20 @@ void fadeOut(std::vector<double> &b)
             peak = i;
     int end = n, quiet = 0;
     for (int i = peak; i < n; ++i) {
-        quiet = std::abs(b[size_t(i)]) < level ? quiet + 1 : 0;
+        quiet = std::abs(look[size_t(i)]) < level ? quiet + 1 : 0;
         if (quiet >= kBackgroundFade) {
             end = i - kBackgroundFade + 1;
             break;
         }
     }
+    // Slowly: a recording's background may still carry a slow swing there,
+    // which a quick fade would turn into a step the bands see.
+    const int fade = std::max(kBackgroundFade, kFadePeriods * period);
     for (int i = end; i < n; ++i) {
         const int into = i - end;
-        b[size_t(i)] *= into < kBackgroundFade ? 0.5 + 0.5 * std::cos(kPi * (into + 0.5) / kBackgroundFade) : 0.0;
+        b[size_t(i)] *= into < fade ? 0.5 + 0.5 * std::cos(kPi * (into + 0.5) / fade) : 0.0;
     }
+    return period;
 }
 
 // Wave x brought onto a reference it was fitted to: moved back by the
@@ -1848,18 +1948,18 @@ void alignedTo(const std::vector<double> &x, const BackgroundFit &fit, int n, st
 // of them: moved by the whole samples and the fraction its pulse lies off
 // (the instrument's trigger is not exact to a sample) and divided by the
 // strength of its pulse and of its ringing.
-std::vector<double> alignedMedian(const std::vector<std::vector<double>> &waves, int n)
+std::vector<double> alignedMedian(const std::vector<std::vector<double>> &waves, int n, int period, bool inBand)
 {
     std::vector<double> first = medianOf(waves, n);
-    fadeOut(first);
+    period = fadeOut(first, period, inBand);
     const Background reference = makeBackground(std::move(first));
     // Kept by the calling thread from channel to channel.
     thread_local std::vector<std::vector<double>> aligned;
     aligned.resize(waves.size());
     for (size_t u = 0; u < waves.size(); ++u) {
         const std::vector<double> &x = waves[u];
-        const BackgroundFit fit =
-            fitBackground(x, reference, n, reference.period, reference.pulseEnd + reference.period / 2, {});
+        const BackgroundFit fit = fitBackground(x, reference, n, period > 0 ? period : reference.period,
+                                                reference.pulseEnd + reference.period / 2, {});
         if (fit.used)
             alignedTo(x, fit, n, aligned[u]);
         else
@@ -1871,16 +1971,18 @@ std::vector<double> alignedMedian(const std::vector<std::vector<double>> &waves,
 // The background trace of some waves of one channel (processed or
 // recorded, n samples each): the median of each sample over them, each
 // brought onto the others first.
-Background backgroundOf(const std::vector<const qint32 *> &members, int n)
+Background backgroundOf(const std::vector<const qint32 *> &members, int n, int period, bool inBand)
 {
     // Kept by the calling thread from channel to channel.
     thread_local std::vector<std::vector<double>> traces;
     traces.resize(members.size());
     for (size_t u = 0; u < members.size(); ++u)
         centredAtZero(members[u], n, traces[u]);
-    std::vector<double> b = alignedMedian(traces, n);
-    fadeOut(b);
-    return makeBackground(std::move(b));
+    std::vector<double> b = alignedMedian(traces, n, period, inBand);
+    period = fadeOut(b, period, inBand);
+    Background r = makeBackground(std::move(b));
+    r.cycle = period;
+    return r;
 }
 
 // The sample of wave `to` at the depth of sample i of wave `from`: their
@@ -1937,7 +2039,11 @@ QVector<FlawSuggestion> suggestFlaws(const std::vector<FlawWave> &input, const S
 
     struct Wave {
         const qint32 *samples = nullptr;
-        const qint32 *original = nullptr;
+        const qint32 *original = nullptr; // as recorded
+        // The recording without slow interference (empty: the recording as
+        // it is), which the detector looks at.
+        std::vector<qint32> prepared;
+        const qint32 *recording() const { return prepared.empty() ? original : prepared.data(); }
         int n = 0;
         int background = -1; // index into `backgrounds`, -1: none
         Shape shape;
@@ -1967,6 +2073,17 @@ QVector<FlawSuggestion> suggestFlaws(const std::vector<FlawWave> &input, const S
         const auto it = byPosition.constFind(key);
         if (it == byPosition.constEnd() || in.samples < input[size_t(it.value())].samples)
             byPosition.insert(key, k); // the same wave whatever the order of the list
+    }
+    {
+        std::vector<int> recorded;
+        for (int k = 0; k < count; ++k)
+            if (options.bandsOnRecording && waves[size_t(k)].original && input[size_t(k)].lowCut > 0.0
+                && waves[size_t(k)].n >= kMinSamples)
+                recorded.push_back(k);
+        QtConcurrent::blockingMap(recorded, [&](int k) {
+            Wave &w = waves[size_t(k)];
+            withoutLowFrequencies(w.original, w.n, input[size_t(k)].lowCut, w.prepared);
+        });
     }
 
     // The background traces: one per channel, processing and length, from
@@ -2014,7 +2131,7 @@ QVector<FlawSuggestion> suggestFlaws(const std::vector<FlawWave> &input, const S
                 processed.members.push_back(w.samples);
                 recorded = recorded && w.original;
                 if (recorded)
-                    original.members.push_back(w.original);
+                    original.members.push_back(w.recording());
             }
             jobs.push_back(std::move(processed));
             if (recorded)
@@ -2025,10 +2142,22 @@ QVector<FlawSuggestion> suggestFlaws(const std::vector<FlawWave> &input, const S
             for (int u = 0; u < used; ++u)
                 backgrounds.back().members.push_back(members[size_t(u * m / used)].second);
         }
-        QtConcurrent::blockingMap(jobs, [&](const Job &job) {
-            ChannelBackground &b = backgrounds[size_t(job.background)];
-            (job.original ? b.original : b.processed) = backgroundOf(job.members, job.n);
-        });
+        // The recordings' after the processed ones: a recording's own cycles
+        // are hard to tell under what the filter takes off, so the pulse's
+        // period is taken from the processed background.
+        for (const bool original : {false, true}) {
+            std::vector<const Job *> now;
+            for (const Job &job : jobs)
+                if (job.original == original)
+                    now.push_back(&job);
+            QtConcurrent::blockingMap(now, [&](const Job *job) {
+                ChannelBackground &b = backgrounds[size_t(job->background)];
+                if (job->original)
+                    b.original = backgroundOf(job->members, job->n, b.processed.cycle, options.bandsOnRecording);
+                else
+                    b.processed = backgroundOf(job->members, job->n, 0, options.bandsOnRecording);
+            });
+        }
         // Records that point to the same wave share its background.
         for (int k = 0; k < count; ++k) {
             const FlawWave &in = input[size_t(k)];
@@ -2051,7 +2180,15 @@ QVector<FlawSuggestion> suggestFlaws(const std::vector<FlawWave> &input, const S
         return Trace {w.samples, w.shape.zero, processedBackground(w), &w.processedFit};
     };
     auto recordedOf = [&](const Wave &w) {
-        return Trace {w.original, w.originalZero, originalBackground(w), &w.originalFit};
+        return Trace {w.recording(), w.originalZero, originalBackground(w), &w.originalFit};
+    };
+
+    // The bands look at the recording, without its slow interference, where
+    // there is one: a processing filter narrower than the echoes takes much
+    // of their energy away. Both are looked at with their background taken
+    // off, or neither.
+    auto bandsOnRecording = [&](const Wave &w) {
+        return !w.prepared.empty() && (processedBackground(w) == nullptr) == (originalBackground(w) == nullptr);
     };
 
     // The analysed waves around wave k: the other channels of its measure
@@ -2098,10 +2235,12 @@ QVector<FlawSuggestion> suggestFlaws(const std::vector<FlawWave> &input, const S
             w.shape.analysed = false;
             return;
         }
+        if (bandsOnRecording(w))
+            w.shape.threshold = kRecordedThreshold;
         if (w.original) {
-            w.originalZero = zeroOf(w.original, w.shape.n);
+            w.originalZero = zeroOf(w.recording(), w.shape.n);
             if (const Background *b = originalBackground(w))
-                w.originalFit = fitBackground(Trace {w.original, w.originalZero}.all(w.shape.n, x), *b, w.shape.n,
+                w.originalFit = fitBackground(Trace {w.recording(), w.originalZero}.all(w.shape.n, x), *b, w.shape.n,
                                               w.shape.period, w.processedFit.split, clipped);
         }
     });
@@ -2161,7 +2300,8 @@ QVector<FlawSuggestion> suggestFlaws(const std::vector<FlawWave> &input, const S
             const bool own = p >= run.first && p < run.last;
             for (int k : points[size_t(p)].second) {
                 Wave &w = waves[size_t(k)];
-                std::vector<BandPower> bands = bandPowers(processedOf(w), w.shape);
+                std::vector<BandPower> bands =
+                    bandPowers(bandsOnRecording(w) ? recordedOf(w) : processedOf(w), w.shape);
                 std::vector<double> &noise = noiseOf[k];
                 noise = ownNoise(bands);
                 if (own) {
@@ -2230,7 +2370,9 @@ QVector<FlawSuggestion> suggestFlaws(const std::vector<FlawWave> &input, const S
     // from, over a pulse width around each time, says how much more than
     // noise alone every wave shows there.
     QtConcurrent::blockingMap(backgrounds, [&](ChannelBackground &g) {
-        const int cells = (g.processed.active + kGrid - 1) / kGrid;
+        const int active =
+            options.bandsOnRecording ? std::max(g.processed.active, g.original.active) : g.processed.active;
+        const int cells = (active + kGrid - 1) / kGrid;
         std::vector<const Wave *> used;
         for (int k : g.members)
             if (!waves[size_t(k)].strength.value.empty())

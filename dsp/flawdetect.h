@@ -51,6 +51,10 @@ struct FlawWave {
     // a cave lies at the same depth under neighbouring points, so its echo
     // arrives later where the speed is lower.
     double waveSpeed = 0.0;
+    // The processing filter's lower cut-off in Hz, 0 when unknown. Below
+    // half of it the recording carries nothing the detector looks for,
+    // only slow interference.
+    double lowCut = 0.0;
 };
 
 struct SuggestOptions {
@@ -63,6 +67,11 @@ struct SuggestOptions {
     // the direct pulse and its ringing) is taken off before searching, so
     // that echoes inside the ringing show.
     bool useBackground = true;
+    // Not yet the default: the bands look at the recording (without what
+    // lies far below the engineer's filter) instead of the processed wave,
+    // so that a filter narrower than the echoes does not take their energy
+    // away. See docs/flaw-detection.md for what it still gets wrong.
+    bool bandsOnRecording = false;
 };
 
 // One suggestion per wave, in the order given. Waves without samples, too

@@ -11,7 +11,7 @@
 // survey's filter ("filtered") is shown beside it. Only suggestions with a
 // confidence of 0.5 or more count.
 //
-// Usage: bench_suggest [surveys] [seed] [--list] [--all] [--no-timing] [--no-background]
+// Usage: bench_suggest [surveys] [seed] [--list] [--all] [--no-timing] [--no-background] [--recording]
 //   --list  also print every wave with an echo-to-noise ratio of 3 or more
 //           whose echo was not found ("missed") and every echo-free wave
 //           that got a recommended suggestion ("false"), and every floor
@@ -21,6 +21,7 @@
 //           and of the floor, in full precision), so that two builds of the
 //           detector can be compared wave by wave.
 //   --no-timing  skip the timing of a 1000-point survey.
+//   --recording  the bands on the recording instead of the processed wave
 //   --no-background  detect without taking off each channel's background
 //           trace (to see what it brings).
 #include "datafile/flawsuggest.h"
@@ -381,6 +382,7 @@ int main(int argc, char *argv[])
     const bool timing = args.removeAll(QStringLiteral("--no-timing")) == 0;
     dsp::SuggestOptions options;
     options.useBackground = args.removeAll(QStringLiteral("--no-background")) == 0;
+    options.bandsOnRecording = args.removeAll(QStringLiteral("--recording")) > 0;
     const int surveys = args.size() > 0 ? std::max(0, args.at(0).toInt()) : 72;
     const quint32 seed = args.size() > 1 ? quint32(std::max(0, args.at(1).toInt())) : 1u;
     QTemporaryDir dir;

@@ -116,6 +116,8 @@ private slots:
     void arrivalOfSlowRiseInNoise();
     void hostileWaves_data();
     void hostileWaves();
+    void slowInterferenceInTheRecording_data();
+    void slowInterferenceInTheRecording();
     void floorRightAfterTheTop();
     void neighboursRaiseTheConfidence();
     void caveUnderHalfOfThePoints();
@@ -403,6 +405,71 @@ void TestFlawDetect::hostileWaves()
         QVERIFY2(!recommended(f), qPrintable(QStringLiteral("suggested %1 (%2)").arg(f.sample).arg(f.confidence)));
     if (!recordOk)
         QVERIFY(!r.first().isValid() && !r.last().isValid());
+}
+
+// What the engineer's filter is there to take off (mains hum, an amplifier
+// recovering after the pulse, a low ringing of the instrument), many times
+// the noise in the recordings of a survey without caves: nothing is
+// suggested on any wave, whether the bands look at the processed waves or at
+// the recordings. (Behind a wide filter, which lets much of it through to
+// the processed waves, an amplifier's recovery still raises suggestions
+// either way, and hum on the processed waves.)
+void TestFlawDetect::slowInterferenceInTheRecording_data()
+{
+    QTest::addColumn<int>("lowCut"); // Hz; the pulse is of 4 kHz
+    QTest::addColumn<int>("highCut");
+    QTest::addColumn<bool>("recording");
+    QTest::addColumn<Damage>("interference");
+
+    auto add = [](const std::function<double(int i, int wave)> &f) {
+        return Damage([f](WaveGroupList &g) {
+            for (int p = 0; p < g.size(); ++p)
+                for (int c = 0; c < kChannelsPerGroup; ++c) {
+                    WaveBlock &b = *g[p]->blocks[c];
+                    for (int i = 0; i < int(b.nDataCnt); ++i)
+                        b.nData[i] = qBound(0, int(std::lround(b.nData[i] + f(i, 3 * p + c))), 65535);
+                }
+        });
+    };
+    const Damage hum = add([](int i, int w) { return 2000.0 * std::sin(2.0 * M_PI * 50.0 * i / kSampleRate + w); });
+    const Damage recovery = add([](int i, int) { return 8000.0 * std::exp(-i / 250.0); });
+    const Damage lowRinging = add([](int i, int w) {
+        return 2000.0 * std::exp(-i / 500.0) * std::sin(2.0 * M_PI * 320.0 * i / kSampleRate + w);
+    });
+    for (const bool recording : {false, true}) {
+        const QString on = recording ? QStringLiteral("recording") : QStringLiteral("processed");
+        QTest::newRow(qPrintable(QStringLiteral("hum, narrow filter, %1").arg(on))) << 3000 << 5200 << recording << hum;
+        QTest::newRow(qPrintable(QStringLiteral("amplifier recovery, narrow filter, %1").arg(on)))
+            << 3000 << 5200 << recording << recovery;
+        QTest::newRow(qPrintable(QStringLiteral("low ringing, narrow filter, %1").arg(on)))
+            << 3000 << 5200 << recording << lowRinging;
+    }
+    QTest::newRow("hum, wide filter, recording") << 800 << 12000 << true << hum;
+    QTest::newRow("low ringing, wide filter, recording") << 800 << 12000 << true << lowRinging;
+}
+
+void TestFlawDetect::slowInterferenceInTheRecording()
+{
+    QFETCH(int, lowCut);
+    QFETCH(int, highCut);
+    QFETCH(bool, recording);
+    QFETCH(Damage, interference);
+    SynthOptions o = oneWave();
+    o.missing.clear();
+    o.points = 12;
+    o.frequency = 4000.0;
+    o.ringing = 0.2;
+    o.lowFreq = lowCut;
+    o.highFreq = highCut;
+    const Survey s = makeSurvey(o, interference);
+    dsp::SuggestOptions options;
+    options.bandsOnRecording = recording;
+    const QVector<dsp::FlawSuggestion> r = detect(s, s.infos, true, options);
+    QCOMPARE(r.size(), 36);
+    int loud = 0;
+    for (const dsp::FlawSuggestion &f : r)
+        loud += recommended(f) ? 1 : 0;
+    QVERIFY2(loud == 0, qPrintable(QStringLiteral("%1 of 36 waves suggested").arg(loud)));
 }
 
 // Two caves 1.2 and 1.8 m under the pile, each under half of the points: the
