@@ -1491,31 +1491,48 @@ void wideBand(const Trace &original, int n, double frequency, std::vector<double
 // samples around kZeroLevel, as recorded.
 void withoutLowFrequencies(const qint32 *samples, int n, double cut, std::vector<qint32> &out)
 {
-    const int size = int(nextPow2(unsigned(2 * n)));
+    // What is taken off lies far below every echo: it is worked out on the
+    // means of blocks of `d` samples (the block mean lets it through
+    // unchanged) and drawn back linearly between the blocks' centres.
+    const double f0 = 0.25 * cut, f1 = 0.5 * cut;
+    const int d = std::clamp(int(kSampleRate / (16.0 * f1)), 1, 16);
+    const int m = (n + d - 1) / d;
+    const int size = int(nextPow2(unsigned(2 * m)));
     const RealFft &plan = realFftPlan(size);
     std::vector<double> &buf = scratch(0, size_t(plan.bufferSize()));
-    const double zero = zeroOf(samples, n);
-    for (int i = 0; i < n; ++i)
-        buf[size_t(i)] = double(std::clamp(int(samples[i]), 0, 65535) - kZeroLevel) - zero;
-    for (int i = 0; i < n; ++i)
-        buf[size_t(n + i)] = buf[size_t(n - 1 - i)];
-    std::fill(buf.begin() + 2 * n, buf.begin() + plan.bufferSize(), 0.0);
+    // The zero line goes with the slow part.
+    for (int b = 0; b < m; ++b) {
+        const int from = b * d, to = std::min(n, from + d);
+        int sum = 0;
+        for (int i = from; i < to; ++i)
+            sum += std::clamp(int(samples[i]), 0, 65535) - kZeroLevel;
+        buf[size_t(b)] = double(sum) / (to - from);
+    }
+    for (int b = 0; b < m; ++b)
+        buf[size_t(m + b)] = buf[size_t(m - 1 - b)];
+    std::fill(buf.begin() + 2 * m, buf.begin() + plan.bufferSize(), 0.0);
     plan.forward(buf.data());
-    const double f0 = 0.25 * cut, f1 = 0.5 * cut, perSize = 1.0 / size;
+    const double binHz = kSampleRate / d / size, perSize = 1.0 / size;
     for (int k = 0; k <= size / 2; ++k) {
-        const double f = k * kSampleRate * perSize;
-        double g = 1.0;
+        const double f = k * binHz;
+        double low = 0.0; // what is kept of the slow part: all below f0, nothing from f1
         if (f <= f0)
-            g = 0.0;
+            low = 1.0;
         else if (f < f1)
-            g = 0.5 - 0.5 * std::cos(kPi * (f - f0) / (f1 - f0));
-        buf[size_t(2 * k)] *= g * perSize;
-        buf[size_t(2 * k + 1)] *= g * perSize;
+            low = 0.5 + 0.5 * std::cos(kPi * (f - f0) / (f1 - f0));
+        buf[size_t(2 * k)] *= low * perSize;
+        buf[size_t(2 * k + 1)] *= low * perSize;
     }
     plan.inverse(buf.data());
     out.resize(size_t(n));
-    for (int i = 0; i < n; ++i)
-        out[size_t(i)] = qint32(std::lround(buf[size_t(i)])) + kZeroLevel;
+    const double centre = 0.5 * (d - 1), perBlock = 1.0 / d;
+    for (int i = 0; i < n; ++i) {
+        const double t = std::clamp((i - centre) * perBlock, 0.0, double(m - 1));
+        const int b = std::min(int(t), std::max(0, m - 2));
+        const double r = m > 1 ? t - b : 0.0;
+        const double slow = m > 1 ? buf[size_t(b)] * (1.0 - r) + buf[size_t(b + 1)] * r : buf[0];
+        out[size_t(i)] = std::clamp(int(samples[i]), 0, 65535) - qRound(slow);
+    }
 }
 
 // A few samples carrying half or more of the energy of x[from..to) (taken
@@ -2188,7 +2205,7 @@ QVector<FlawSuggestion> suggestFlaws(const std::vector<FlawWave> &input, const S
     // of their energy away. Both are looked at with their background taken
     // off, or neither.
     auto bandsOnRecording = [&](const Wave &w) {
-        return !w.prepared.empty() && (processedBackground(w) == nullptr) == (originalBackground(w) == nullptr);
+        return !w.prepared.empty() && processedBackground(w) && originalBackground(w);
     };
 
     // The analysed waves around wave k: the other channels of its measure
@@ -2526,7 +2543,13 @@ QVector<FlawSuggestion> suggestFlaws(const std::vector<FlawWave> &input, const S
             return;
         if (confidence[size_t(pick)] < options.minConfidence)
             return;
-        const Trace processed = processedOf(w), recorded = recordedOf(w);
+        const Trace processed = processedOf(w);
+        // The arrival is read as recorded. Only where the background of the
+        // recording without its slow part is taken off, on that: the
+        // background fits nothing else.
+        const Trace recorded = w.prepared.empty() || originalBackground(w)
+            ? recordedOf(w)
+            : Trace {w.original, zeroOf(w.original, w.shape.n)};
         const ArrivalReader reader(w.shape, processed, w.original ? &recorded : nullptr);
         const Candidate &top = w.candidates[size_t(pick)];
         FlawSuggestion &r = result[k];

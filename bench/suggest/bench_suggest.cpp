@@ -342,7 +342,7 @@ void printFigures(const std::vector<WaveResult> &waves)
                 bottoms ? double(bottomsFound) / bottoms : 1.0);
 }
 
-double detectorMsPer1000Points(const QString &dir)
+double detectorMsPer1000Points(const QString &dir, const dsp::SuggestOptions &options)
 {
     SynthOptions o;
     o.points = 1000;
@@ -357,7 +357,7 @@ double detectorMsPer1000Points(const QString &dir)
         const std::clock_t c0 = std::clock();
         const auto t0 = std::chrono::steady_clock::now();
         const QVector<dsp::FlawSuggestion> s =
-            flawsuggest::suggest(m.filterWaveGroupList(), m.waveGroupList(), m.waveAnalyzeInfoList());
+            flawsuggest::suggest(m.filterWaveGroupList(), m.waveGroupList(), m.waveAnalyzeInfoList(), options);
         const auto t1 = std::chrono::steady_clock::now();
         if (s.size() != m.waveCount())
             return -1.0;
@@ -506,7 +506,7 @@ int main(int argc, char *argv[])
     printBreakdown(
         "by direct pulse", waves, [](const WaveResult &w) { return w.varying; }, pulses, 2);
     printFigures(waves);
-    const double ms = timing ? detectorMsPer1000Points(dir.path()) : 0.0;
+    const double ms = timing ? detectorMsPer1000Points(dir.path(), options) : 0.0;
     std::printf("suggest: precision=%.3f recall=%.3f quiet=%.3f snr=%g ms_per_1000pts=%.1f\n", headline.precision(),
                 headline.recall(), headline.quietShare(), kHeadlineSnr, ms);
     return 0;
