@@ -40,6 +40,8 @@ std::vector<dsp::FlawWave> detectorInput(const WaveGroupList &filtered, const Wa
         w.edge = int(info->nFilterOrder) / 2;
         if (info->nLowCutoff > 0)
             w.lowCut = info->nLowCutoff;
+        if (info->nHighCutoff > info->nLowCutoff)
+            w.highCut = info->nHighCutoff;
         if (info->nMeasurePoint >= 0 && info->nMeasurePoint < filtered.size() && filtered.at(info->nMeasurePoint)) {
             const qint32 speed = filtered.at(info->nMeasurePoint)->head.nWaveSpeed;
             if (speed >= qint32(kMinWaveSpeed) && speed <= qint32(kMaxWaveSpeed))

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <numeric>
+#include <set>
 #include <tuple>
 
 namespace dsp {
@@ -78,6 +79,14 @@ constexpr double kThreshold = 14.0;
 // The bands of a recording see what the engineer's filter takes off as well
 // (noise included): a little more is asked of them.
 constexpr double kRecordedThreshold = 15.0;
+// ... over the engineer's band widened to the pulse's (x its frequency),
+// with smooth edges from kPassEdge of the lower end and beyond the upper.
+constexpr double kPulseBandLow = 0.5, kPulseBandHigh = 1.6;
+constexpr double kPassEdge = 0.7;
+// The recording is looked at where the engineer's filter cuts into the
+// echoes' band: its lower cut-off above kNarrowLow or its upper below
+// kNarrowHigh times the pulse's frequency.
+constexpr double kNarrowLow = 0.6, kNarrowHigh = 1.4;
 constexpr double kScale = 1.5;
 constexpr double kSpikeLogOdds = -2.0; // a confidence of 0.12: below what is reported
 constexpr double kSupportFloor = 5.0;
@@ -1179,7 +1188,7 @@ struct Window {
 // of the whole wave (padded with zeros, so that the pulse does not wrap
 // around onto the end). Each band's complex output is taken only as often as
 // its bandwidth needs.
-std::vector<BandPower> bandPowers(const Trace &x, const Shape &s)
+std::vector<BandPower> bandPowers(const Trace &x, const Shape &s, double passLow = 0.0, double passHigh = 0.0)
 {
     std::vector<BandPower> bands;
     if (!s.analysed || s.s1 - s.s0 < kGrid * 4 || s.frequency <= 0.0)
@@ -1200,6 +1209,23 @@ std::vector<BandPower> bandPowers(const Trace &x, const Shape &s)
         spectrum[size_t(i)] = spectrum[size_t(i)] * 0.5 * (1.0 + c[i - cut]);
     std::fill(spectrum.begin() + s.s1, spectrum.begin() + plan.bufferSize(), 0.0);
     plan.forward(spectrum.data());
+    // A recording is looked at over the engineer's band, widened to hold the
+    // pulse's band at least: what lies further out is noise to the bands.
+    if (passHigh > passLow && passLow > 0.0) {
+        const double lo0 = kPassEdge * passLow, hi0 = passHigh / kPassEdge;
+        for (int k = 0; k <= size / 2; ++k) {
+            const double f = k * kSampleRate / size;
+            double g = 1.0;
+            if (f <= lo0 || f >= hi0)
+                g = 0.0;
+            else if (f < passLow)
+                g = 0.5 - 0.5 * std::cos(kPi * (f - lo0) / (passLow - lo0));
+            else if (f > passHigh)
+                g = 0.5 + 0.5 * std::cos(kPi * (f - passHigh) / (hi0 - passHigh));
+            spectrum[size_t(2 * k)] *= g;
+            spectrum[size_t(2 * k + 1)] *= g;
+        }
+    }
     const double binHz = kSampleRate / size;
     const double scale = 1.0 / size;
     for (double ratio : kBandCentres) {
@@ -1852,6 +1878,30 @@ std::vector<double> medianOf(const std::vector<std::vector<double>> &waves, int 
 // where it has stayed within four times its own noise for kBackgroundFade
 // samples, it fades out to zero, so that a cave under more than half of the
 // points is not taken for background further down.
+// Samples per cycle where the spectrum of trace b peaks; 0 for an empty one.
+int peakPeriod(const std::vector<double> &b)
+{
+    const int n = int(b.size());
+    if (n < kMinSamples)
+        return 0;
+    const int size = int(nextPow2(unsigned(n)));
+    const RealFft &plan = realFftPlan(size);
+    std::vector<double> spectrum(size_t(plan.bufferSize()), 0.0);
+    std::copy(b.begin(), b.end(), spectrum.begin());
+    plan.forward(spectrum.data());
+    int best = 0;
+    double most = 0.0;
+    for (int k = 1; k <= size / 2; ++k) {
+        const double p = spectrum[size_t(2 * k)] * spectrum[size_t(2 * k)]
+            + spectrum[size_t(2 * k + 1)] * spectrum[size_t(2 * k + 1)];
+        if (p > most) {
+            most = p;
+            best = k;
+        }
+    }
+    return best > 0 ? std::clamp(int(std::lround(double(size) / best)), 4, 256) : 0;
+}
+
 int fadeOut(std::vector<double> &b, int period, bool inBand)
 {
     const int n = int(b.size());
@@ -2066,6 +2116,10 @@ QVector<FlawSuggestion> suggestFlaws(const std::vector<FlawWave> &input, const S
         Shape shape;
         double originalZero = 0.0;
         BackgroundFit processedFit, originalFit;
+        // Where the recording is prepared: the recording as it is, with its
+        // own background, on which the arrival is read.
+        double rawZero = 0.0;
+        BackgroundFit rawFit;
         std::vector<BandPower> bands;
         std::vector<double> noise;  // per band, this wave alone
         std::vector<int> durations; // per band, samples
@@ -2091,28 +2145,21 @@ QVector<FlawSuggestion> suggestFlaws(const std::vector<FlawWave> &input, const S
         if (it == byPosition.constEnd() || in.samples < input[size_t(it.value())].samples)
             byPosition.insert(key, k); // the same wave whatever the order of the list
     }
-    {
-        std::vector<int> recorded;
-        for (int k = 0; k < count; ++k)
-            if (options.bandsOnRecording && waves[size_t(k)].original && input[size_t(k)].lowCut > 0.0
-                && waves[size_t(k)].n >= kMinSamples)
-                recorded.push_back(k);
-        QtConcurrent::blockingMap(recorded, [&](int k) {
-            Wave &w = waves[size_t(k)];
-            withoutLowFrequencies(w.original, w.n, input[size_t(k)].lowCut, w.prepared);
-        });
-    }
 
     // The background traces: one per channel, processing and length, from
     // up to kMaxBackgroundWaves of its waves spread over the measure points.
     struct ChannelBackground {
         // The recording's background is inactive when not every wave has one.
         Background processed, original;
+        Background raw;           // of the recordings as they are, where `original` is of the prepared ones
         std::vector<int> members; // the waves it was made from
         // What every wave of the channel shows right after the pulse over
         // noise alone, every kGrid-th sample from 0 (see below).
         std::vector<float> common;
+        qint64 processing = 0;
     };
+    // The filters whose waves are looked at on their recordings.
+    std::set<qint64> recordedFilters;
     std::vector<ChannelBackground> backgrounds;
     if (options.useBackground) {
         std::map<std::tuple<int, qint64, int>, std::vector<std::pair<int, int>>> groups; // -> (point, wave)
@@ -2126,6 +2173,7 @@ QVector<FlawSuggestion> suggestFlaws(const std::vector<FlawWave> &input, const S
         // thread pool.
         struct Job {
             std::vector<const qint32 *> members;
+            std::vector<int> waves; // of a recording's: its members, whose recordings are read once prepared
             int n = 0;
             int background = 0;
             bool original = false;
@@ -2148,7 +2196,7 @@ QVector<FlawSuggestion> suggestFlaws(const std::vector<FlawWave> &input, const S
                 processed.members.push_back(w.samples);
                 recorded = recorded && w.original;
                 if (recorded)
-                    original.members.push_back(w.recording());
+                    original.waves.push_back(members[size_t(u * m / used)].second);
             }
             jobs.push_back(std::move(processed));
             if (recorded)
@@ -2156,23 +2204,64 @@ QVector<FlawSuggestion> suggestFlaws(const std::vector<FlawWave> &input, const S
             for (const std::pair<int, int> &member : members)
                 waves[size_t(member.second)].background = int(backgrounds.size());
             backgrounds.emplace_back();
+            backgrounds.back().processing = std::get<1>(g.first);
             for (int u = 0; u < used; ++u)
                 backgrounds.back().members.push_back(members[size_t(u * m / used)].second);
         }
-        // The recordings' after the processed ones: a recording's own cycles
-        // are hard to tell under what the filter takes off, so the pulse's
-        // period is taken from the processed background.
-        for (const bool original : {false, true}) {
-            std::vector<const Job *> now;
-            for (const Job &job : jobs)
-                if (job.original == original)
-                    now.push_back(&job);
-            QtConcurrent::blockingMap(now, [&](const Job *job) {
+        QtConcurrent::blockingMap(jobs, [&](Job &job) {
+            ChannelBackground &b = backgrounds[size_t(job.background)];
+            if (job.original) {
+                for (int k : job.waves)
+                    job.members.push_back(waves[size_t(k)].original);
+                b.original = backgroundOf(job.members, job.n, 0, false);
+            } else {
+                b.processed = backgroundOf(job.members, job.n, 0, false);
+                b.processed.cycle = peakPeriod(b.processed.b);
+            }
+        });
+        if (options.bandsOnRecording) {
+            // The waves of a filter that cuts into the echoes' band (judged by
+            // the median frequency of its channels' pulses) are looked at on
+            // their recordings.
+            std::map<qint64, std::vector<double>> frequencies;
+            for (const ChannelBackground &b : backgrounds)
+                if (b.processed.cycle > 0)
+                    frequencies[b.processing].push_back(kSampleRate / b.processed.cycle);
+            for (auto &f : frequencies) {
+                const double pulse = median(f.second);
+                for (int k = 0; k < count; ++k) {
+                    const FlawWave &in = input[size_t(k)];
+                    if (in.processing == f.first && in.lowCut > 0.0) {
+                        if (in.lowCut > kNarrowLow * pulse || (in.highCut > 0.0 && in.highCut < kNarrowHigh * pulse))
+                            recordedFilters.insert(f.first);
+                        break;
+                    }
+                }
+            }
+            std::vector<int> prepare;
+            for (int k = 0; k < count; ++k)
+                if (waves[size_t(k)].original && waves[size_t(k)].n >= kMinSamples
+                    && recordedFilters.count(input[size_t(k)].processing))
+                    prepare.push_back(k);
+            QtConcurrent::blockingMap(prepare, [&](int k) {
+                Wave &w = waves[size_t(k)];
+                withoutLowFrequencies(w.original, w.n, input[size_t(k)].lowCut, w.prepared);
+            });
+            // Their recordings' background, now of the prepared ones; that of
+            // the recordings as they are is kept for the arrival. A
+            // recording's own cycles are hard to tell under what the filter
+            // takes off: the pulse's period is taken from the processed
+            // background.
+            std::vector<Job *> again;
+            for (Job &job : jobs)
+                if (job.original && recordedFilters.count(backgrounds[size_t(job.background)].processing))
+                    again.push_back(&job);
+            QtConcurrent::blockingMap(again, [&](Job *job) {
                 ChannelBackground &b = backgrounds[size_t(job->background)];
-                if (job->original)
-                    b.original = backgroundOf(job->members, job->n, b.processed.cycle, options.bandsOnRecording);
-                else
-                    b.processed = backgroundOf(job->members, job->n, 0, options.bandsOnRecording);
+                for (size_t u = 0; u < job->waves.size(); ++u)
+                    job->members[u] = waves[size_t(job->waves[u])].recording();
+                b.raw = std::move(b.original);
+                b.original = backgroundOf(job->members, job->n, b.processed.cycle, true);
             });
         }
         // Records that point to the same wave share its background.
@@ -2204,6 +2293,11 @@ QVector<FlawSuggestion> suggestFlaws(const std::vector<FlawWave> &input, const S
     // there is one: a processing filter narrower than the echoes takes much
     // of their energy away. Both are looked at with their background taken
     // off, or neither.
+    auto rawBackground = [&](const Wave &w) -> const Background * {
+        return w.background >= 0 && backgrounds[size_t(w.background)].raw.active > 0
+            ? &backgrounds[size_t(w.background)].raw
+            : nullptr;
+    };
     auto bandsOnRecording = [&](const Wave &w) {
         return !w.prepared.empty() && processedBackground(w) && originalBackground(w);
     };
@@ -2223,7 +2317,10 @@ QVector<FlawSuggestion> suggestFlaws(const std::vector<FlawWave> &input, const S
             }
         }
     };
-    auto sameFilter = [&](int a, int b) { return input[size_t(a)].processing == input[size_t(b)].processing; };
+    auto sameFilter = [&](int a, int b) {
+        return input[size_t(a)].processing == input[size_t(b)].processing
+            && bandsOnRecording(waves[size_t(a)]) == bandsOnRecording(waves[size_t(b)]);
+    };
 
     // Each step writes only the slot of its own wave and reads the others
     // only after the step before has finished: the result is the same for any
@@ -2259,6 +2356,12 @@ QVector<FlawSuggestion> suggestFlaws(const std::vector<FlawWave> &input, const S
             if (const Background *b = originalBackground(w))
                 w.originalFit = fitBackground(Trace {w.recording(), w.originalZero}.all(w.shape.n, x), *b, w.shape.n,
                                               w.shape.period, w.processedFit.split, clipped);
+            if (!w.prepared.empty()) {
+                w.rawZero = zeroOf(w.original, w.shape.n);
+                if (const Background *b = rawBackground(w))
+                    w.rawFit = fitBackground(Trace {w.original, w.rawZero}.all(w.shape.n, x), *b, w.shape.n,
+                                             w.shape.period, w.processedFit.split, clipped);
+            }
         }
     });
 
@@ -2317,8 +2420,12 @@ QVector<FlawSuggestion> suggestFlaws(const std::vector<FlawWave> &input, const S
             const bool own = p >= run.first && p < run.last;
             for (int k : points[size_t(p)].second) {
                 Wave &w = waves[size_t(k)];
-                std::vector<BandPower> bands =
-                    bandPowers(bandsOnRecording(w) ? recordedOf(w) : processedOf(w), w.shape);
+                const FlawWave &in = input[size_t(k)];
+                const double f = w.shape.bandFrequency;
+                std::vector<BandPower> bands = bandsOnRecording(w)
+                    ? bandPowers(recordedOf(w), w.shape, std::min(in.lowCut, kPulseBandLow * f),
+                                 std::max(in.highCut > 0.0 ? in.highCut : kPulseBandHigh * f, kPulseBandHigh * f))
+                    : bandPowers(processedOf(w), w.shape);
                 std::vector<double> &noise = noiseOf[k];
                 noise = ownNoise(bands);
                 if (own) {
@@ -2388,7 +2495,7 @@ QVector<FlawSuggestion> suggestFlaws(const std::vector<FlawWave> &input, const S
     // noise alone every wave shows there.
     QtConcurrent::blockingMap(backgrounds, [&](ChannelBackground &g) {
         const int active =
-            options.bandsOnRecording ? std::max(g.processed.active, g.original.active) : g.processed.active;
+            recordedFilters.count(g.processing) ? std::max(g.processed.active, g.original.active) : g.processed.active;
         const int cells = (active + kGrid - 1) / kGrid;
         std::vector<const Wave *> used;
         for (int k : g.members)
@@ -2544,12 +2651,11 @@ QVector<FlawSuggestion> suggestFlaws(const std::vector<FlawWave> &input, const S
         if (confidence[size_t(pick)] < options.minConfidence)
             return;
         const Trace processed = processedOf(w);
-        // The arrival is read as recorded. Only where the background of the
-        // recording without its slow part is taken off, on that: the
-        // background fits nothing else.
-        const Trace recorded = w.prepared.empty() || originalBackground(w)
-            ? recordedOf(w)
-            : Trace {w.original, zeroOf(w.original, w.shape.n)};
+        // The arrival is read as recorded: taking off the slow part would
+        // take a broadband echo's lower half with it and move its first half
+        // cycles.
+        const Trace recorded =
+            w.prepared.empty() ? recordedOf(w) : Trace {w.original, w.rawZero, rawBackground(w), &w.rawFit};
         const ArrivalReader reader(w.shape, processed, w.original ? &recorded : nullptr);
         const Candidate &top = w.candidates[size_t(pick)];
         FlawSuggestion &r = result[k];

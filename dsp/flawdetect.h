@@ -51,10 +51,11 @@ struct FlawWave {
     // a cave lies at the same depth under neighbouring points, so its echo
     // arrives later where the speed is lower.
     double waveSpeed = 0.0;
-    // The processing filter's lower cut-off in Hz, 0 when unknown. Below
-    // half of it the recording carries nothing the detector looks for,
+    // The processing filter's cut-offs in Hz, 0 when unknown. Below half of
+    // the lower one the recording carries nothing the detector looks for,
     // only slow interference.
     double lowCut = 0.0;
+    double highCut = 0.0;
 };
 
 struct SuggestOptions {
@@ -67,11 +68,12 @@ struct SuggestOptions {
     // the direct pulse and its ringing) is taken off before searching, so
     // that echoes inside the ringing show.
     bool useBackground = true;
-    // Not yet the default: the bands look at the recording (without what
-    // lies far below the engineer's filter) instead of the processed wave,
-    // so that a filter narrower than the echoes does not take their energy
-    // away. See docs/flaw-detection.md for what it still gets wrong.
-    bool bandsOnRecording = false;
+    // Where the engineer's filter cuts into the echoes' band (narrower than
+    // about 0.6 to 1.4 times the pulse's frequency), the bands look at the
+    // recording (without what lies far below that filter, and over the
+    // pulse's band at least) instead of the processed wave, which has lost
+    // much of the echoes' energy. The arrival is read on the recording either way.
+    bool bandsOnRecording = true;
 };
 
 // One suggestion per wave, in the order given. Waves without samples, too

@@ -11,7 +11,7 @@
 // survey's filter ("filtered") is shown beside it. Only suggestions with a
 // confidence of 0.5 or more count.
 //
-// Usage: bench_suggest [surveys] [seed] [--list] [--all] [--no-timing] [--no-background] [--recording]
+// Usage: bench_suggest [surveys] [seed] [--list] [--all] [--no-timing] [--no-background] [--processed]
 //   --list  also print every wave with an echo-to-noise ratio of 3 or more
 //           whose echo was not found ("missed") and every echo-free wave
 //           that got a recommended suggestion ("false"), and every floor
@@ -21,7 +21,7 @@
 //           and of the floor, in full precision), so that two builds of the
 //           detector can be compared wave by wave.
 //   --no-timing  skip the timing of a 1000-point survey.
-//   --recording  the bands on the recording instead of the processed wave
+//   --processed  the bands on the processed waves whatever the filter
 //   --no-background  detect without taking off each channel's background
 //           trace (to see what it brings).
 #include "datafile/flawsuggest.h"
@@ -342,11 +342,17 @@ void printFigures(const std::vector<WaveResult> &waves)
                 bottoms ? double(bottomsFound) / bottoms : 1.0);
 }
 
-double detectorMsPer1000Points(const QString &dir, const dsp::SuggestOptions &options)
+// `narrow`: behind a filter narrower than the pulse (0.75 to 1.3 times its
+// frequency), where the bands look at the recordings.
+double detectorMsPer1000Points(const QString &dir, const dsp::SuggestOptions &options, bool narrow)
 {
     SynthOptions o;
     o.points = 1000;
     o.samples = kMaxSamples;
+    if (narrow) {
+        o.lowFreq = int(0.75 * o.frequency);
+        o.highFreq = int(1.3 * o.frequency);
+    }
     const QString path = dir + QStringLiteral("/timing.ard");
     KvrDocument doc;
     if (!writeSynthSurvey(path, o) || !doc.open(path).ok)
@@ -364,9 +370,10 @@ double detectorMsPer1000Points(const QString &dir, const dsp::SuggestOptions &op
         times.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         cpu.push_back(1000.0 * double(std::clock() - c0) / CLOCKS_PER_SEC);
     }
-    std::printf("detector on 1000 points x 3 waves x 4096 samples: wall %.1f ms (least of 7), processor time %.1f ms "
-                "over all threads\n",
-                *std::min_element(times.begin(), times.end()), *std::min_element(cpu.begin(), cpu.end()));
+    std::printf("detector on 1000 points x 3 waves x 4096 samples%s: wall %.1f ms (least of 7), processor time %.1f "
+                "ms over all threads\n",
+                narrow ? ", narrow filter" : "", *std::min_element(times.begin(), times.end()),
+                *std::min_element(cpu.begin(), cpu.end()));
     return *std::min_element(times.begin(), times.end()); // the run least disturbed by other work
 }
 
@@ -382,7 +389,7 @@ int main(int argc, char *argv[])
     const bool timing = args.removeAll(QStringLiteral("--no-timing")) == 0;
     dsp::SuggestOptions options;
     options.useBackground = args.removeAll(QStringLiteral("--no-background")) == 0;
-    options.bandsOnRecording = args.removeAll(QStringLiteral("--recording")) > 0;
+    options.bandsOnRecording = args.removeAll(QStringLiteral("--processed")) == 0;
     const int surveys = args.size() > 0 ? std::max(0, args.at(0).toInt()) : 72;
     const quint32 seed = args.size() > 1 ? quint32(std::max(0, args.at(1).toInt())) : 1u;
     QTemporaryDir dir;
@@ -506,7 +513,9 @@ int main(int argc, char *argv[])
     printBreakdown(
         "by direct pulse", waves, [](const WaveResult &w) { return w.varying; }, pulses, 2);
     printFigures(waves);
-    const double ms = timing ? detectorMsPer1000Points(dir.path(), options) : 0.0;
+    const double ms = timing ? detectorMsPer1000Points(dir.path(), options, false) : 0.0;
+    if (timing)
+        detectorMsPer1000Points(dir.path(), options, true);
     std::printf("suggest: precision=%.3f recall=%.3f quiet=%.3f snr=%g ms_per_1000pts=%.1f\n", headline.precision(),
                 headline.recall(), headline.quietShare(), kHeadlineSnr, ms);
     return 0;

@@ -409,15 +409,11 @@ void TestFlawDetect::hostileWaves()
 
 // What the engineer's filter is there to take off (mains hum, an amplifier
 // recovering after the pulse, a low ringing of the instrument), many times
-// the noise in the recordings of a survey without caves: nothing is
-// suggested on any wave, whether the bands look at the processed waves or at
-// the recordings. (Behind a wide filter, which lets much of it through to
-// the processed waves, an amplifier's recovery still raises suggestions
-// either way, and hum on the processed waves.)
+// the noise in the recordings of a survey without caves: behind a narrow
+// filter, nothing is suggested on any wave, whether the bands look at the
+// recordings or at the processed waves.
 void TestFlawDetect::slowInterferenceInTheRecording_data()
 {
-    QTest::addColumn<int>("lowCut"); // Hz; the pulse is of 4 kHz
-    QTest::addColumn<int>("highCut");
     QTest::addColumn<bool>("recording");
     QTest::addColumn<Damage>("interference");
 
@@ -438,20 +434,14 @@ void TestFlawDetect::slowInterferenceInTheRecording_data()
     });
     for (const bool recording : {false, true}) {
         const QString on = recording ? QStringLiteral("recording") : QStringLiteral("processed");
-        QTest::newRow(qPrintable(QStringLiteral("hum, narrow filter, %1").arg(on))) << 3000 << 5200 << recording << hum;
-        QTest::newRow(qPrintable(QStringLiteral("amplifier recovery, narrow filter, %1").arg(on)))
-            << 3000 << 5200 << recording << recovery;
-        QTest::newRow(qPrintable(QStringLiteral("low ringing, narrow filter, %1").arg(on)))
-            << 3000 << 5200 << recording << lowRinging;
+        QTest::newRow(qPrintable(QStringLiteral("hum, %1").arg(on))) << recording << hum;
+        QTest::newRow(qPrintable(QStringLiteral("amplifier recovery, %1").arg(on))) << recording << recovery;
+        QTest::newRow(qPrintable(QStringLiteral("low ringing, %1").arg(on))) << recording << lowRinging;
     }
-    QTest::newRow("hum, wide filter, recording") << 800 << 12000 << true << hum;
-    QTest::newRow("low ringing, wide filter, recording") << 800 << 12000 << true << lowRinging;
 }
 
 void TestFlawDetect::slowInterferenceInTheRecording()
 {
-    QFETCH(int, lowCut);
-    QFETCH(int, highCut);
     QFETCH(bool, recording);
     QFETCH(Damage, interference);
     SynthOptions o = oneWave();
@@ -459,8 +449,8 @@ void TestFlawDetect::slowInterferenceInTheRecording()
     o.points = 12;
     o.frequency = 4000.0;
     o.ringing = 0.2;
-    o.lowFreq = lowCut;
-    o.highFreq = highCut;
+    o.lowFreq = 3000; // 0.75 to 1.3 times the pulse's frequency
+    o.highFreq = 5200;
     const Survey s = makeSurvey(o, interference);
     dsp::SuggestOptions options;
     options.bandsOnRecording = recording;
