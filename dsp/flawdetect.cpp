@@ -1551,14 +1551,23 @@ void withoutLowFrequencies(const qint32 *samples, int n, double cut, std::vector
     }
     plan.inverse(buf.data());
     out.resize(size_t(n));
-    const double centre = 0.5 * (d - 1), perBlock = 1.0 / d;
-    for (int i = 0; i < n; ++i) {
-        const double t = std::clamp((i - centre) * perBlock, 0.0, double(m - 1));
-        const int b = std::min(int(t), std::max(0, m - 2));
-        const double r = m > 1 ? t - b : 0.0;
-        const double slow = m > 1 ? buf[size_t(b)] * (1.0 - r) + buf[size_t(b + 1)] * r : buf[0];
-        out[size_t(i)] = std::clamp(int(samples[i]), 0, 65535) - qRound(slow);
+    // Block by block between the blocks' centres, flat before the first and
+    // after the last.
+    const double centre = 0.5 * (d - 1);
+    qint32 *o = out.data();
+    auto take = [&](int from, int to, double start, double slope) {
+        for (int j = 0; j < to - from; ++j)
+            o[from + j] = std::clamp(int(samples[from + j]), 0, 65535) - int(std::floor(start + slope * j + 0.5));
+    };
+    int i = std::min(n, int(std::ceil(centre)));
+    take(0, i, buf[0], 0.0);
+    for (int b = 0; b + 1 < m && i < n; ++b) {
+        const int to = std::min(n, int(std::ceil(centre + (b + 1) * d)));
+        const double slope = (buf[size_t(b + 1)] - buf[size_t(b)]) / d;
+        take(i, to, buf[size_t(b)] + slope * (i - centre - b * d), slope);
+        i = to;
     }
+    take(i, n, buf[size_t(m - 1)], 0.0);
 }
 
 // A few samples carrying half or more of the energy of x[from..to) (taken
@@ -2117,7 +2126,8 @@ QVector<FlawSuggestion> suggestFlaws(const std::vector<FlawWave> &input, const S
         double originalZero = 0.0;
         BackgroundFit processedFit, originalFit;
         // Where the recording is prepared: the recording as it is, with its
-        // own background, on which the arrival is read.
+        // own background, on which the arrival is read (fitted only where
+        // one is).
         double rawZero = 0.0;
         BackgroundFit rawFit;
         std::vector<BandPower> bands;
@@ -2356,12 +2366,6 @@ QVector<FlawSuggestion> suggestFlaws(const std::vector<FlawWave> &input, const S
             if (const Background *b = originalBackground(w))
                 w.originalFit = fitBackground(Trace {w.recording(), w.originalZero}.all(w.shape.n, x), *b, w.shape.n,
                                               w.shape.period, w.processedFit.split, clipped);
-            if (!w.prepared.empty()) {
-                w.rawZero = zeroOf(w.original, w.shape.n);
-                if (const Background *b = rawBackground(w))
-                    w.rawFit = fitBackground(Trace {w.original, w.rawZero}.all(w.shape.n, x), *b, w.shape.n,
-                                             w.shape.period, w.processedFit.split, clipped);
-            }
         }
     });
 
@@ -2654,6 +2658,17 @@ QVector<FlawSuggestion> suggestFlaws(const std::vector<FlawWave> &input, const S
         // The arrival is read as recorded: taking off the slow part would
         // take a broadband echo's lower half with it and move its first half
         // cycles.
+        // Its background is fitted here, only to the waves that need it.
+        if (!w.prepared.empty()) {
+            own.rawZero = zeroOf(w.original, w.shape.n);
+            if (const Background *b = rawBackground(w)) {
+                thread_local std::vector<double> x;
+                thread_local std::vector<unsigned char> clipped;
+                clippedNear(w.original, w.n, clipped);
+                own.rawFit = fitBackground(Trace {w.original, w.rawZero}.all(w.shape.n, x), *b, w.shape.n,
+                                           w.shape.period, w.processedFit.split, clipped);
+            }
+        }
         const Trace recorded =
             w.prepared.empty() ? recordedOf(w) : Trace {w.original, w.rawZero, rawBackground(w), &w.rawFit};
         const ArrivalReader reader(w.shape, processed, w.original ? &recorded : nullptr);
