@@ -1515,7 +1515,16 @@ void wideBand(const Trace &original, int n, double frequency, std::vector<double
 // after the pulse, a low ringing of the instrument) would otherwise stand
 // out in the bands and be scaled into them by the background's fit. Out:
 // samples around kZeroLevel, as recorded.
-void withoutLowFrequencies(const qint32 *samples, int n, double cut, std::vector<qint32> &out)
+// out[j] = samples[j] (clipped to 0..65535) less start + slope j, rounded,
+// for j in 0..count-1.
+KVR_CLONE_FOR_AVX2
+void lessLine(const qint32 *samples, qint32 *out, int count, double start, double slope)
+{
+    for (int j = 0; j < count; ++j)
+        out[j] = std::clamp(int(samples[j]), 0, 65535) - int(std::floor(start + slope * j + 0.5));
+}
+
+void withoutLowFrequencies(const qint32 *samples, int n, double cut, qint32 *out)
 {
     // What is taken off lies far below every echo: it is worked out on the
     // means of blocks of `d` samples (the block mean lets it through
@@ -1550,14 +1559,12 @@ void withoutLowFrequencies(const qint32 *samples, int n, double cut, std::vector
         buf[size_t(2 * k + 1)] *= low * perSize;
     }
     plan.inverse(buf.data());
-    out.resize(size_t(n));
     // Block by block between the blocks' centres, flat before the first and
     // after the last.
     const double centre = 0.5 * (d - 1);
-    qint32 *o = out.data();
+    qint32 *o = out;
     auto take = [&](int from, int to, double start, double slope) {
-        for (int j = 0; j < to - from; ++j)
-            o[from + j] = std::clamp(int(samples[from + j]), 0, 65535) - int(std::floor(start + slope * j + 0.5));
+        lessLine(samples + from, o + from, to - from, start, slope);
     };
     int i = std::min(n, int(std::ceil(centre)));
     take(0, i, buf[0], 0.0);
@@ -2118,8 +2125,8 @@ QVector<FlawSuggestion> suggestFlaws(const std::vector<FlawWave> &input, const S
         const qint32 *original = nullptr; // as recorded
         // The recording without slow interference (empty: the recording as
         // it is), which the detector looks at.
-        std::vector<qint32> prepared;
-        const qint32 *recording() const { return prepared.empty() ? original : prepared.data(); }
+        std::unique_ptr<qint32[]> prepared; // n samples, not cleared first
+        const qint32 *recording() const { return prepared ? prepared.get() : original; }
         int n = 0;
         int background = -1; // index into `backgrounds`, -1: none
         Shape shape;
@@ -2255,7 +2262,8 @@ QVector<FlawSuggestion> suggestFlaws(const std::vector<FlawWave> &input, const S
                     prepare.push_back(k);
             QtConcurrent::blockingMap(prepare, [&](int k) {
                 Wave &w = waves[size_t(k)];
-                withoutLowFrequencies(w.original, w.n, input[size_t(k)].lowCut, w.prepared);
+                w.prepared.reset(new qint32[size_t(w.n)]);
+                withoutLowFrequencies(w.original, w.n, input[size_t(k)].lowCut, w.prepared.get());
             });
             // Their recordings' background, now of the prepared ones; that of
             // the recordings as they are is kept for the arrival. A
@@ -2309,7 +2317,7 @@ QVector<FlawSuggestion> suggestFlaws(const std::vector<FlawWave> &input, const S
             : nullptr;
     };
     auto bandsOnRecording = [&](const Wave &w) {
-        return !w.prepared.empty() && processedBackground(w) && originalBackground(w);
+        return w.prepared && processedBackground(w) && originalBackground(w);
     };
 
     // The analysed waves around wave k: the other channels of its measure
@@ -2659,7 +2667,7 @@ QVector<FlawSuggestion> suggestFlaws(const std::vector<FlawWave> &input, const S
         // take a broadband echo's lower half with it and move its first half
         // cycles.
         // Its background is fitted here, only to the waves that need it.
-        if (!w.prepared.empty()) {
+        if (w.prepared) {
             own.rawZero = zeroOf(w.original, w.shape.n);
             if (const Background *b = rawBackground(w)) {
                 thread_local std::vector<double> x;
@@ -2669,8 +2677,7 @@ QVector<FlawSuggestion> suggestFlaws(const std::vector<FlawWave> &input, const S
                                            w.shape.period, w.processedFit.split, clipped);
             }
         }
-        const Trace recorded =
-            w.prepared.empty() ? recordedOf(w) : Trace {w.original, w.rawZero, rawBackground(w), &w.rawFit};
+        const Trace recorded = !w.prepared ? recordedOf(w) : Trace {w.original, w.rawZero, rawBackground(w), &w.rawFit};
         const ArrivalReader reader(w.shape, processed, w.original ? &recorded : nullptr);
         const Candidate &top = w.candidates[size_t(pick)];
         FlawSuggestion &r = result[k];
