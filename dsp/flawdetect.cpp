@@ -2506,9 +2506,7 @@ QVector<FlawSuggestion> suggestFlaws(const std::vector<FlawWave> &input, const S
     // from, over a pulse width around each time, says how much more than
     // noise alone every wave shows there.
     QtConcurrent::blockingMap(backgrounds, [&](ChannelBackground &g) {
-        const int active =
-            recordedFilters.count(g.processing) ? std::max(g.processed.active, g.original.active) : g.processed.active;
-        const int cells = (active + kGrid - 1) / kGrid;
+        const int cells = (g.processed.active + kGrid - 1) / kGrid;
         std::vector<const Wave *> used;
         for (int k : g.members)
             if (!waves[size_t(k)].strength.value.empty())
