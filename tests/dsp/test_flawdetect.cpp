@@ -123,6 +123,7 @@ private slots:
     void caveUnderHalfOfThePoints();
     void spikesBesideAnEchoRaiseNothing();
     void twoRecordsOfOneWave();
+    void sameResultForAnyThreadCountAndOrder_data();
     void sameResultForAnyThreadCountAndOrder();
     void depthAsTheViewsShowIt();
 };
@@ -627,24 +628,38 @@ void TestFlawDetect::twoRecordsOfOneWave()
     }
 }
 
+void TestFlawDetect::sameResultForAnyThreadCountAndOrder_data()
+{
+    QTest::addColumn<bool>("recordings");
+    QTest::addColumn<int>("lowCut"); // Hz; the pulse is of 10 kHz
+    QTest::addColumn<int>("highCut");
+    QTest::newRow("processed waves") << false << 5000 << 15000;
+    QTest::newRow("recordings behind a narrow filter") << true << 7500 << 13000;
+}
+
 void TestFlawDetect::sameResultForAnyThreadCountAndOrder()
 {
+    QFETCH(bool, recordings);
+    QFETCH(int, lowCut);
+    QFETCH(int, highCut);
     SynthOptions o;
     // Enough measure points for the bands to be worked out in several runs
     // of points, as many as the threads allow: 4 with one thread, more with 8.
     o.points = 100;
     o.seed = 5;
     o.bandNoise = 200.0f;
+    o.lowFreq = lowCut;
+    o.highFreq = highCut;
     const Survey s = makeSurvey(o);
-    const QVector<dsp::FlawSuggestion> reference = detect(s, s.infos, false);
+    const QVector<dsp::FlawSuggestion> reference = detect(s, s.infos, recordings);
     QThreadPool *pool = QThreadPool::globalInstance();
     const int threads = pool->maxThreadCount();
     pool->setMaxThreadCount(1);
-    const QVector<dsp::FlawSuggestion> one = detect(s, s.infos, false);
+    const QVector<dsp::FlawSuggestion> one = detect(s, s.infos, recordings);
     pool->setMaxThreadCount(8);
     WaveAnalyzeInfoList reversed = s.infos;
     std::reverse(reversed.begin(), reversed.end());
-    const QVector<dsp::FlawSuggestion> backwards = detect(s, reversed, false);
+    const QVector<dsp::FlawSuggestion> backwards = detect(s, reversed, recordings);
     pool->setMaxThreadCount(threads);
     int valid = 0;
     for (int k = 0; k < reference.size(); ++k) {
@@ -652,6 +667,8 @@ void TestFlawDetect::sameResultForAnyThreadCountAndOrder()
         QCOMPARE(one[k].confidence, reference[k].confidence);
         QCOMPARE(backwards[reference.size() - 1 - k].sample, reference[k].sample);
         QCOMPARE(backwards[reference.size() - 1 - k].confidence, reference[k].confidence);
+        QCOMPARE(one[k].bottomSample, reference[k].bottomSample);
+        QCOMPARE(backwards[reference.size() - 1 - k].bottomSample, reference[k].bottomSample);
         valid += reference[k].isValid();
     }
     QVERIFY(valid > 10);
