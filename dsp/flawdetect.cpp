@@ -1508,13 +1508,6 @@ void wideBand(const Trace &original, int n, double frequency, std::vector<double
     buf.resize(size_t(n));
 }
 
-// The recording without what lies far below the engineer's filter: the
-// bins below half of `cut` (Hz) are taken off, faded in from a quarter of
-// it. The wave is mirrored at its end first, so that the cut does not ring
-// where it stops. Slow interference (mains hum, an amplifier recovering
-// after the pulse, a low ringing of the instrument) would otherwise stand
-// out in the bands and be scaled into them by the background's fit. Out:
-// samples around kZeroLevel, as recorded.
 // out[j] = samples[j] (clipped to 0..65535) less start + slope j, rounded,
 // for j in 0..count-1.
 KVR_CLONE_FOR_AVX2
@@ -1524,6 +1517,13 @@ void lessLine(const qint32 *samples, qint32 *out, int count, double start, doubl
         out[j] = std::clamp(int(samples[j]), 0, 65535) - int(std::floor(start + slope * j + 0.5));
 }
 
+// The recording (n samples) without what lies far below the engineer's
+// filter into out: below half of `cut` (Hz), faded in from a quarter of it.
+// Slow interference (mains hum, an amplifier recovering after the pulse, a
+// low ringing of the instrument) would otherwise stand out in the bands and
+// be scaled into them by the background's fit. The block means are
+// mirrored at their end, so that the cut does not ring where the wave
+// stops. Out: samples around kZeroLevel, as recorded.
 void withoutLowFrequencies(const qint32 *samples, int n, double cut, qint32 *out)
 {
     // What is taken off lies far below every echo: it is worked out on the
@@ -1890,10 +1890,6 @@ std::vector<double> medianOf(const std::vector<std::vector<double>> &waves, int 
     return b;
 }
 
-// Only the direct pulse and its ringing are kept of a background: from
-// where it has stayed within four times its own noise for kBackgroundFade
-// samples, it fades out to zero, so that a cave under more than half of the
-// points is not taken for background further down.
 // Samples per cycle where the spectrum of trace b peaks; 0 for an empty one.
 int peakPeriod(const std::vector<double> &b)
 {
@@ -1918,63 +1914,40 @@ int peakPeriod(const std::vector<double> &b)
     return best > 0 ? std::clamp(int(std::lround(double(size) / best)), 4, 256) : 0;
 }
 
+// Only the direct pulse and its ringing are kept of a background: from
+// where it has stayed within four times its own noise for kBackgroundFade
+// samples, it fades out to zero, so that a cave under more than half of the
+// points is not taken for background further down. `inBand` (a recording
+// rid of its slow part): that is judged in the wide band around the pulse's
+// frequency, as the bands see it (over a recording's whole band its noise
+// would hide a tail that still stands out there), and the fade takes
+// kFadePeriods periods at least (the background may still carry a slow
+// swing there, which a quick fade would turn into a step the bands see).
+// `period`: samples per cycle of the pulse, 0 to take it from b's
+// spectrum. Returns the period used (`period` itself without `inBand`).
 int fadeOut(std::vector<double> &b, int period, bool inBand)
 {
     const int n = int(b.size());
-    if (!inBand) {
-        std::vector<double> magnitude;
-        for (int i = n / 2; i < n; i += 2)
-            magnitude.push_back(std::abs(b[size_t(i)]));
-        const double level = 4.0 * std::max(kMinNoise, kGaussMad * median(magnitude));
-        int peak = 0;
-        for (int i = 1; i < n / 3; ++i)
-            if (std::abs(b[size_t(i)]) > std::abs(b[size_t(peak)]))
-                peak = i;
-        int end = n, quiet = 0;
-        for (int i = peak; i < n; ++i) {
-            quiet = std::abs(b[size_t(i)]) < level ? quiet + 1 : 0;
-            if (quiet >= kBackgroundFade) {
-                end = i - kBackgroundFade + 1;
-                break;
-            }
+    std::vector<double> banded; // b in the wide band; empty: judged on b itself
+    int fade = kBackgroundFade;
+    if (inBand && n >= kMinSamples) {
+        if (period <= 0)
+            period = peakPeriod(b);
+        const int size = int(nextPow2(unsigned(2 * n)));
+        const RealFft &plan = realFftPlan(size);
+        banded.assign(size_t(plan.bufferSize()), 0.0);
+        std::copy(b.begin(), b.end(), banded.begin());
+        plan.forward(banded.data());
+        const std::vector<double> &gains = wideGains(kSampleRate / std::max(4, period), size);
+        for (int k = 0; k <= size / 2; ++k) {
+            const double g = k < int(gains.size()) ? gains[size_t(k)] : 0.0;
+            banded[size_t(2 * k)] *= g;
+            banded[size_t(2 * k + 1)] *= g;
         }
-        for (int i = end; i < n; ++i) {
-            const int into = i - end;
-            b[size_t(i)] *= into < kBackgroundFade ? 0.5 + 0.5 * std::cos(kPi * (into + 0.5) / kBackgroundFade) : 0.0;
-        }
-        return period;
+        plan.inverse(banded.data());
+        fade = std::max(kBackgroundFade, kFadePeriods * period);
     }
-    if (n < kMinSamples)
-        return period;
-    // Judged in the wide band around the pulse's frequency, as the bands see
-    // it: over a recording's whole band its noise would hide a tail that
-    // still stands out there.
-    const int size = int(nextPow2(unsigned(2 * n)));
-    const RealFft &plan = realFftPlan(size);
-    std::vector<double> look(size_t(plan.bufferSize()), 0.0);
-    std::copy(b.begin(), b.end(), look.begin());
-    plan.forward(look.data());
-    if (period <= 0) {
-        // The pulse's frequency: where the background's spectrum peaks.
-        int best = 1;
-        double most = 0.0;
-        for (int k = 1; k <= size / 2; ++k) {
-            const double p =
-                look[size_t(2 * k)] * look[size_t(2 * k)] + look[size_t(2 * k + 1)] * look[size_t(2 * k + 1)];
-            if (p > most) {
-                most = p;
-                best = k;
-            }
-        }
-        period = std::clamp(int(std::lround(double(size) / best)), 4, 256);
-    }
-    const std::vector<double> &gains = wideGains(kSampleRate / std::max(4, period), size);
-    for (int k = 0; k <= size / 2; ++k) {
-        const double g = k < int(gains.size()) ? gains[size_t(k)] : 0.0;
-        look[size_t(2 * k)] *= g;
-        look[size_t(2 * k + 1)] *= g;
-    }
-    plan.inverse(look.data());
+    const std::vector<double> &look = banded.empty() ? b : banded;
     std::vector<double> magnitude;
     for (int i = n / 2; i < n; i += 2)
         magnitude.push_back(std::abs(look[size_t(i)]));
@@ -1991,9 +1964,6 @@ int fadeOut(std::vector<double> &b, int period, bool inBand)
             break;
         }
     }
-    // Slowly: a recording's background may still carry a slow swing there,
-    // which a quick fade would turn into a step the bands see.
-    const int fade = std::max(kBackgroundFade, kFadePeriods * period);
     for (int i = end; i < n; ++i) {
         const int into = i - end;
         b[size_t(i)] *= into < fade ? 0.5 + 0.5 * std::cos(kPi * (into + 0.5) / fade) : 0.0;
@@ -2307,15 +2277,17 @@ QVector<FlawSuggestion> suggestFlaws(const std::vector<FlawWave> &input, const S
         return Trace {w.recording(), w.originalZero, originalBackground(w), &w.originalFit};
     };
 
-    // The bands look at the recording, without its slow interference, where
-    // there is one: a processing filter narrower than the echoes takes much
-    // of their energy away. Both are looked at with their background taken
-    // off, or neither.
+    // The background of the recording as it is, where the bands look at the
+    // one without its slow part (for the arrival).
     auto rawBackground = [&](const Wave &w) -> const Background * {
         return w.background >= 0 && backgrounds[size_t(w.background)].raw.active > 0
             ? &backgrounds[size_t(w.background)].raw
             : nullptr;
     };
+    // The bands look at the recording, without its slow part, behind a
+    // filter narrower than the echoes (which takes much of their energy
+    // away), where both it and the processed wave have their background
+    // taken off.
     auto bandsOnRecording = [&](const Wave &w) {
         return w.prepared && processedBackground(w) && originalBackground(w);
     };
